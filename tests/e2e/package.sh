@@ -29,7 +29,7 @@ dpkg -i --force-confold "$deb" >/dev/null
 
 for f in /usr/bin/lumaris /usr/libexec/xscreensaver/lumaris /usr/share/xscreensaver/config/lumaris.xml \
     /usr/share/applications/lumaris.desktop /usr/share/man/man1/lumaris.1 \
-    /usr/share/doc/lumaris/lumzreadme.txt /etc/pam.d/lumaris /etc/xdg/autostart/lumaris-idle.desktop \
+    /usr/share/lumaris/lumzreadme.txt /etc/pam.d/lumaris /etc/xdg/autostart/lumaris-idle.desktop \
     /usr/lib/systemd/user/lumaris-idle.service; do
     if [ ! -e "$f" ]; then
         echo "package.sh: the package does not install $f"

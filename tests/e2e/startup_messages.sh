@@ -122,8 +122,8 @@ for args in "/x" "/p" "/s" "/c"; do
     case "$args" in
         /x) want="Lumaris: Unknown command-line arguments: [/x]" ;;
         /p) want="Error in function sub Main: 13-Type mismatch" ;;
-        /s) want="Error in function sub Main: 429-No display: x11 not available" ;;
-        /c) want="Error in function sub Main: 429-No display for the settings dialog" ;;
+        /s) want="Error in function sub Main: 429-No display to show the screensaver on: start Lumaris from a desktop session" ;;
+        /c) want="Error in function sub Main: 429-No display to show the settings on: start Lumaris from a desktop session" ;;
     esac
     { [ "$status" -ne 0 ] && [ "$status" -ne 124 ]; } || fail "$args without display: status $status"
     [ "$out" = "$want" ] || fail "$args without display printed [$out], want [$want]"

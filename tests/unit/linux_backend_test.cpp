@@ -135,14 +135,14 @@ TEST(PreviousInstance, SameExecutableSameUserOtherProcess) {
 
 TEST(ProgramFolder, BesideTheProgramOrWhereThePackagePutsTheReadme) {
     TempDir root;
-    for (const char* folder : {"/build", "/usr/bin", "/usr/libexec/xscreensaver", "/usr/share/doc/lumaris"})
+    for (const char* folder : {"/build", "/usr/bin", "/usr/libexec/xscreensaver", "/usr/share/lumaris"})
         std::filesystem::create_directories(root.path + folder);
     root.file("build/lumzreadme.txt");
-    root.file("usr/share/doc/lumaris/lumzreadme.txt");
+    root.file("usr/share/lumaris/lumzreadme.txt");
     EXPECT_EQ(programFolder(root.path + "/build/lumaris"), root.path + "/build");
-    EXPECT_EQ(programFolder(root.path + "/usr/bin/lumaris"), root.path + "/usr/bin/../share/doc/lumaris");
+    EXPECT_EQ(programFolder(root.path + "/usr/bin/lumaris"), root.path + "/usr/bin/../share/lumaris");
     EXPECT_EQ(programFolder(root.path + "/usr/libexec/xscreensaver/lumaris"),
-              root.path + "/usr/libexec/xscreensaver/../../share/doc/lumaris");
+              root.path + "/usr/libexec/xscreensaver/../../share/lumaris");
     EXPECT_EQ(programFolder(root.path + "/elsewhere/lumaris"), root.path + "/elsewhere");
 }
 

@@ -1,3 +1,4 @@
+#include "platform/posix/process.h"
 #include "platform/gtk/gtk_config_dialog.h"
 
 #include <gdk/gdkx.h>
@@ -148,7 +149,7 @@ gboolean moveSpeed(GtkWidget*, GdkEventKey* key, gpointer data) {
 }  // namespace
 
 GtkConfigDialog::GtkConfigDialog(std::function<void()> onClose) : onClose_(std::move(onClose)) {
-    if (!gtkAvailable()) throw Failure(failures::kCannotCreate, "No display for the settings dialog");
+    if (!gtkAvailable()) throw Failure(failures::kCannotCreate, posix::noDisplayText("the settings"));
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window_), kConfigCaption);
     gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);

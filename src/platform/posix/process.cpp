@@ -82,14 +82,25 @@ std::string programFolder(const std::string& exe) {
     const std::string folder = slash == std::string::npos ? std::string(".") : exe.substr(0, slash);
     auto holdsReadme = [](const std::string& f) { return ::access((f + "/" + kReadmeName).c_str(), R_OK) == 0; };
     if (holdsReadme(folder)) return folder;
-    // Installed: <prefix>/bin/lumaris or <prefix>/libexec/xscreensaver/lumaris.
-    for (const char* up : {"/../share/doc/lumaris", "/../../share/doc/lumaris"}) {
+    // Installed: <prefix>/bin/lumaris or <prefix>/libexec/xscreensaver/lumaris,
+    // the read-me in <prefix>/share/lumaris.
+    for (const char* up : {"/../share/lumaris", "/../../share/lumaris"}) {
         if (holdsReadme(folder + up)) return folder + up;
     }
     return folder;
 }
 
 std::string ownExecutable() { return readLink("/proc/self/exe"); }
+
+std::string noDisplayText(const char* what) {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* named = x11 != nullptr && *x11 != '\0' ? x11 : wayland;
+    if (named == nullptr || *named == '\0') {
+        return std::string("No display to show ") + what + " on: start Lumaris from a desktop session";
+    }
+    return std::string("Cannot open the display \"") + named + "\" to show " + what + " on";
+}
 
 std::string LinuxApp::Path() { return programFolder(readLink("/proc/self/exe")); }
 

@@ -42,7 +42,7 @@ private:
 
 // The folder of the program's own files (the read-me): the executable's
 // folder, or for an installed program whose folder does not hold them,
-// <prefix>/share/doc/lumaris.
+// <prefix>/share/lumaris.
 std::string programFolder(const std::string& exe);
 
 // The arguments joined by single blanks, as the command line the saver
@@ -55,6 +55,11 @@ bool otherInstanceRunning(const std::string& procRoot, const std::string& exe, u
 
 // The path of this program's executable.
 std::string ownExecutable();
+
+// Why no window can be shown, in words a user can act on: no display named
+// at all (started outside a desktop session), or the named one cannot be
+// reached. `what` is what would have been shown ("the screensaver").
+std::string noDisplayText(const char* what);
 
 // Milliseconds since this process started.
 double processAgeMs();

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <SDL.h>
+#include <alsa/asoundlib.h>
 #include <SDL_mixer.h>
 
 #include <cstring>
@@ -23,6 +24,17 @@ std::uint32_t riffLength(const void* image) {
     if (std::memcmp(b, "RIFF", 4) != 0) return 0;
     return (b[4] | (b[5] << 8) | (b[6] << 16) | (static_cast<std::uint32_t>(b[7]) << 24)) + 8;
 }
+// The sound library writes its own notes to standard error when it finds no
+// card ("ALSA lib ... cannot find card '0'", eight lines at every start).
+// Whether there is sound is the program's to say: the device count and a
+// mixer that does not open. The handler is set before SDL loads the driver.
+extern "C" void quietNote(const char*, int, const char*, int, const char*, ...) {}
+
+bool startAudio() {
+    if (SDL_WasInit(SDL_INIT_AUDIO) != 0) return true;
+    snd_lib_error_set_handler(&quietNote);
+    return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+}
 }  // namespace
 
 SdlMixer::SdlMixer(std::function<void(std::function<void()>)> post) : post_(std::move(post)) {}
@@ -30,7 +42,7 @@ SdlMixer::SdlMixer(std::function<void(std::function<void()>)> post) : post_(std:
 SdlMixer::~SdlMixer() { close(); }
 
 std::uint32_t SdlMixer::deviceCount() {
-    if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
+    if (!startAudio()) return 0;
     const int n = SDL_GetNumAudioDevices(0);
     if (n > 0) return static_cast<std::uint32_t>(n);
     // Some drivers list no devices but open a default one. The probe closes
@@ -46,7 +58,7 @@ std::uint32_t SdlMixer::deviceCount() {
 bool SdlMixer::open() {
     if (tried_) return open_;
     tried_ = true;
-    if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    if (!startAudio()) return false;
     Mix_Init(MIX_INIT_MP3);
     if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 2048) != 0) return false;
     Mix_AllocateChannels(4);

@@ -83,7 +83,7 @@ SdlFormWindow::SdlFormWindow(const std::string& name, int scale) : image_(name, 
     // The window's framebuffer as SDL makes it natively (no renderer of its
     // own behind it).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (!sdlVideoAvailable()) throw Failure(failures::kCannotCreate, std::string("No display: ") + SDL_GetError());
+    if (!sdlVideoAvailable()) throw Failure(failures::kCannotCreate, posix::noDisplayText("the screensaver"));
     SDL_Rect bounds{0, 0, 640, 480};
     SDL_GetDisplayBounds(0, &bounds);
     const int k = std::max(scale, 1);
@@ -140,7 +140,7 @@ SdlFormWindow::SdlFormWindow(const std::string& name, unsigned long foreignWindo
     foreign_ = true;
     scaleChoice_ = scaleChoice;
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (!sdlVideoAvailable()) throw Failure(failures::kCannotCreate, std::string("No display: ") + SDL_GetError());
+    if (!sdlVideoAvailable()) throw Failure(failures::kCannotCreate, posix::noDisplayText("the screensaver"));
     window_ = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(foreignWindow)));
     if (window_ == nullptr) throw Failure(failures::kCannotCreate, std::string("No window: ") + SDL_GetError());
     int w = 0, h = 0;
