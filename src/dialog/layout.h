@@ -1,5 +1,5 @@
 // The settings dialog's controls: kind, caption, tooltip, place and size in
-// twips, place in the focus order, initial state and look. Every toolkit
+// twips, initial state and look. Every toolkit
 // builds the dialog from this one table.
 #pragma once
 
@@ -15,7 +15,7 @@ inline constexpr int kConfigHeightTwips = 5535;
 
 enum class ControlKind { Label, PushButton, CheckBox, HScrollBar };
 enum class ControlLook {
-    Plain,  // black, the dialog's font
+    Plain,  // the theme's text colour, the dialog's font
     Title,  // bold 12 pt, blue
     Bold,   // bold
     Link,   // blue, underlined, a hand pointer over it
@@ -30,11 +30,10 @@ struct DialogControl {
     const char* name;
     ControlRole role;
     ControlKind kind;
-    // "&" marks a push button's access key.
+    // "&" marks the access key (the letter shown underlined).
     std::string caption;
     const char* tooltip;  // null: none
     int left, top, width, height;
-    int tabIndex;  // labels hold places but never take the focus
     bool checked = false;
     bool visible = true;
     ControlLook look = ControlLook::Plain;
@@ -52,7 +51,16 @@ const DialogControl& dialogControl(ControlRole role);
 inline constexpr int kSpeedSmallStep = 10;
 inline constexpr int kSpeedLargeStep = 50;
 
-// A push button's access key (0: none).
+// The controls Tab goes through, in the order they are on screen: row by
+// row from the top, each row from the left. Labels never take the focus;
+// the web link does.
+std::vector<ControlRole> focusOrder();
+
+// A caption as shown, without its access-key mark: "Direc&tory" is
+// "Directory".
+std::string shownText(const std::string& caption);
+
+// A caption's access key (0: none).
 char accessKey(const std::string& caption);
 
 }  // namespace lumaris

@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 
 #include "dialog/frm_config.h"
@@ -30,6 +34,19 @@ std::string storeText(const std::string& config) {
 }
 
 void xdo(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()), 0) << args; }
+
+// The window's place and size on the screen.
+void geometryOf(unsigned long window, int& x, int& y, int& w, int& h) {
+    std::FILE* geometry = popen(("xdotool getwindowgeometry --shell " + std::to_string(window)).c_str(), "r");
+    char line[64];
+    while (std::fgets(line, sizeof line, geometry) != nullptr) {
+        std::sscanf(line, "X=%d", &x);
+        std::sscanf(line, "Y=%d", &y);
+        std::sscanf(line, "WIDTH=%d", &w);
+        std::sscanf(line, "HEIGHT=%d", &h);
+    }
+    pclose(geometry);
+}
 
 class DialogProgram : public ::testing::Test {
 protected:
@@ -66,16 +83,8 @@ TEST_F(DialogProgram, ShowsAtTheDesktopsScale) {
         ASSERT_NE(window, 0u);
         sleepFor(1.0);
         const Screenshot shot = capture();
-        std::FILE* geometry = popen(("xdotool getwindowgeometry --shell " + std::to_string(window)).c_str(), "r");
         int x = 0, y = 0, w = 0, h = 0;
-        char line[64];
-        while (std::fgets(line, sizeof line, geometry) != nullptr) {
-            std::sscanf(line, "X=%d", &x);
-            std::sscanf(line, "Y=%d", &y);
-            std::sscanf(line, "WIDTH=%d", &w);
-            std::sscanf(line, "HEIGHT=%d", &h);
-        }
-        pclose(geometry);
+        geometryOf(window, x, y, w, h);
         std::system("xrdb -remove");
         stop(pid);
         pid = -1;
@@ -105,11 +114,11 @@ TEST_F(DialogProgram, EnterSavesTheDefaults) {
     }
 }
 
-TEST_F(DialogProgram, TabReachesTheSpeedBarAndItsKeysMoveIt) {
+TEST_F(DialogProgram, AltPReachesTheSpeedBarAndItsKeysMoveIt) {
     open();
-    // OK has the focus, the bar is next: 100, +10, +50 (to the end, 150),
+    // Alt+P ("S&peed") goes to the bar: 100, +10, +50 (to the end, 150),
     // -50, -10.
-    xdo("key Tab Right Next Prior Left Return");
+    xdo("key alt+p Right Next Prior Left Return");
     EXPECT_EQ(waitExit(pid, 10), 0);
     pid = -1;
     EXPECT_NE(storeText(config).find("SPEED=90\n"), std::string::npos) << storeText(config);
@@ -134,6 +143,108 @@ TEST_F(DialogProgram, AltOSaves) {
     EXPECT_EQ(waitExit(pid, 10), 0);
     pid = -1;
     EXPECT_NE(storeText(config).find("NIGHTMODE=True\n"), std::string::npos) << storeText(config);
+}
+
+double luminance(std::uint32_t rgb) {
+    auto linear = [](std::uint32_t c) {
+        const double v = c / 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(rgb >> 16 & 0xff) + 0.7152 * linear(rgb >> 8 & 0xff) + 0.0722 * linear(rgb & 0xff);
+}
+
+// The contrast of a text to its background inside a rectangle: the
+// background is the commonest colour, the text the colour that stands out
+// most from it (a glyph's core; its edges are blended).
+double textContrast(const Screenshot& shot, int left, int top, int width, int height) {
+    std::map<std::uint32_t, int> counts;
+    for (int y = top; y < top + height; ++y) {
+        for (int x = left; x < left + width; ++x) ++counts[shot.at(x, y)];
+    }
+    std::uint32_t bg = 0;
+    for (const auto& [colour, n] : counts) {
+        if (n > counts[bg]) bg = colour;
+    }
+    double best = 1.0;
+    for (const auto& [colour, n] : counts) {
+        const double a = luminance(colour) + 0.05, b = luminance(bg) + 0.05;
+        best = std::max(best, std::max(a, b) / std::min(a, b));
+    }
+    return best;
+}
+
+// Every text of the dialog reads under a light and a dark theme: the
+// title, the credit, the link, "Speed" with its two ends and the check
+// boxes' captions, at least 4.5:1 to what lies behind them.
+TEST_F(DialogProgram, ReadableUnderLightAndDarkThemes) {
+    const struct {
+        const char* name;
+        int left, top, width, height;
+    } texts[] = {{"title", 13, 3, 200, 20},     {"credit", 60, 24, 180, 20},      {"link", 96, 40, 90, 13},
+                 {"Speed", 112, 88, 37, 13},    {"Vacation", 34, 105, 50, 18},    {"Shore Leave", 192, 105, 67, 18},
+                 {"Balloon", 48, 128, 80, 16},  {"Night Mode", 168, 160, 70, 16}, {"Disable", 168, 184, 100, 16}};
+    for (const char* theme : {"Adwaita", "Adwaita:dark"}) {
+        SCOPED_TRACE(theme);
+        config = settingsFolder({});
+        pid = start({"/c"}, config, {std::string("GTK_THEME=") + theme});
+        window = waitForWindow("Configuration", 20);
+        ASSERT_NE(window, 0u);
+        sleepFor(1.0);
+        const Screenshot shot = capture();
+        int x = 0, y = 0, w = 0, h = 0;
+        geometryOf(window, x, y, w, h);
+        stop(pid);
+        pid = -1;
+        for (const auto& t : texts) {
+            EXPECT_GE(textContrast(shot, x + t.left, y + t.top, t.width, t.height), 4.5) << t.name;
+        }
+    }
+}
+
+// Tab goes through the dialog's controls row by row, each row from the
+// left, and comes back to OK; Alt+P ("S&peed") reaches the speed bar, which
+// the "Speed" label names for screen readers.
+TEST(DialogFocus, TabFollowsTheScreenAndTheSpeedLabelNamesTheBar) {
+    ASSERT_TRUE(gtk::gtkAvailable());
+    testing::FakePlatform fake;
+    gtk::GtkConfigDialog dialog([] {});
+    dialog.Show();
+    GtkWidget* window = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w != nullptr; w = w->next) {
+        const char* title = gtk_window_get_title(GTK_WINDOW(w->data));
+        if (title != nullptr && std::string(title) == "Configuration") window = GTK_WIDGET(w->data);
+    }
+    g_list_free(windows);
+    ASSERT_NE(window, nullptr);
+    while (gtk_events_pending()) gtk_main_iteration();
+
+    GtkWidget* ok = gtk_window_get_focus(GTK_WINDOW(window));
+    std::vector<std::pair<int, int>> places;  // (top, left) of each control Tab reaches
+    for (int i = 0; i < 12; ++i) {
+        gtk_widget_child_focus(window, GTK_DIR_TAB_FORWARD);
+        GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(window));
+        ASSERT_NE(focus, nullptr);
+        int left = 0, top = 0;
+        gtk_widget_translate_coordinates(focus, window, 0, 0, &left, &top);
+        places.emplace_back(top, left);
+    }
+    EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(window)), ok) << "twelve controls, then OK again";
+    // From Cancel, after OK, round to the top and down the dialog.
+    std::vector<std::pair<int, int>> fromTop(places.begin() + 1, places.end());
+    EXPECT_TRUE(std::is_sorted(fromTop.begin(), fromTop.end())) << "Tab follows the screen";
+    EXPECT_EQ((std::set<std::pair<int, int>>(places.begin(), places.end()).size()), 12u);
+
+    ASSERT_TRUE(gtk_window_mnemonic_activate(GTK_WINDOW(window), GDK_KEY_p, GDK_MOD1_MASK));
+    GtkWidget* bar = gtk_window_get_focus(GTK_WINDOW(window));
+    ASSERT_TRUE(GTK_IS_SCROLLBAR(bar));
+    AtkRelationSet* relations = atk_object_ref_relation_set(gtk_widget_get_accessible(bar));
+    AtkRelation* labelled = atk_relation_set_get_relation_by_type(relations, ATK_RELATION_LABELLED_BY);
+    ASSERT_NE(labelled, nullptr);
+    GPtrArray* targets = atk_relation_get_target(labelled);
+    ASSERT_EQ(targets->len, 1u);
+    EXPECT_STREQ(atk_object_get_name(ATK_OBJECT(g_ptr_array_index(targets, 0))), "Speed");
+    g_object_unref(relations);
 }
 
 // Answers the folder chooser once it is open: chooses `folder`, or cancels.

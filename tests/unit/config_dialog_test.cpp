@@ -5,6 +5,7 @@
 #include <map>
 
 #include "dialog/frm_config.h"
+#include "dialog/layout.h"
 #include "fakes.h"
 #include "startup/lumz_submain.h"
 
@@ -197,6 +198,19 @@ TEST(ConfigLinks, WebAddressAndReadMeThroughTheShell) {
     EXPECT_EQ(d.fake.log, (CallLog{"ShellExecuteA(0, NULL, https://qnvesmire.example, NULL, NULL, 1)",
                                    "ShellExecuteA(0, NULL, /opt/lumaris\\lumzreadme.txt, NULL, NULL, 1)"}));
     EXPECT_TRUE(d.fake.ui.shown.empty());
+}
+
+TEST(DialogKeyboard, TabFollowsTheScreenAndEveryControlHasItsOwnKey) {
+    using R = ControlRole;
+    EXPECT_EQ(focusOrder(), (std::vector<R>{R::Url, R::ReadMe, R::Speed, R::Balloon, R::Civilization, R::NightMode,
+                                            R::Sound, R::MouseEvent, R::Music, R::DirPath, R::Ok, R::Cancel}));
+    std::string keys;
+    for (const R role : focusOrder()) {
+        if (role != R::Speed && role != R::Url) keys += accessKey(dialogControl(role).caption);
+    }
+    keys += accessKey(dialogControl(R::SpeedCaption).caption);
+    EXPECT_EQ(keys, "rbinsdmtocp");
+    EXPECT_EQ(shownText(dialogControl(R::DirPath).caption), "Directory");
 }
 
 }  // namespace

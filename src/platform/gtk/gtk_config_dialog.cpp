@@ -22,28 +22,38 @@ namespace {
 
 constexpr int kTwipsPerPixel = static_cast<int>(lumaris::kTwipsPerPixel);
 
-// The dialog's style; %s is the font size in points.
+// The dialog's style; the first %s is the font size in points, the second
+// the colour of the title and the link. Text and background are the theme's.
 const char* kCss =
     "* { font-family: Sans; font-size: %spt; }"
     "button { padding: 0 2px; min-height: 0; min-width: 0; }"
     "checkbutton { padding: 0; min-height: 0; }"
     "checkbutton check { min-width: 11px; min-height: 11px; margin: 0 3px 0 0; }"
     "scrollbar { min-height: 0; }"
-    "#title { font-size: 12pt; font-weight: bold; color: #0000ff; }"
+    "#title { font-size: 12pt; font-weight: bold; color: %s; }"
     "#bold { font-weight: bold; }"
-    "#url { color: #0000ff; }"
-    "label { color: #000000; }"
-    "#title, #url { }";
+    "#url { padding: 0; border: none; min-height: 0; background: none; box-shadow: none; }"
+    "#url label { color: %s; }";
+
+// The title's and the link's blue where the theme's background is light; a
+// light blue where it is dark, so that both read as well as the text.
+const char* accentFor(GtkWidget* window) {
+    GdkRGBA bg{};
+    if (!gtk_style_context_lookup_color(gtk_widget_get_style_context(window), "theme_bg_color", &bg)) return "#0000ff";
+    auto linear = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    const double luminance = 0.2126 * linear(bg.red) + 0.7152 * linear(bg.green) + 0.0722 * linear(bg.blue);
+    return luminance < 0.18 ? "#99c1f1" : "#0000ff";
+}
 
 // The size the dialog was laid out for, and the smallest it takes to fit
 // the system's font into the layout.
 constexpr double kLayoutFontSize = 8.25;
 constexpr double kSmallestFontSize = 6.0;
 
-void useFontSize(GtkCssProvider* css, double points) {
+void useStyle(GtkCssProvider* css, double points, const char* accent) {
     char size[16];
     g_ascii_formatd(size, sizeof(size), "%.2f", points);
-    gchar* text = g_strdup_printf(kCss, size);
+    gchar* text = g_strdup_printf(kCss, size, accent, accent);
     gtk_css_provider_load_from_data(css, text, -1, nullptr);
     g_free(text);
 }
@@ -69,10 +79,19 @@ double shrinkToFit(const std::vector<std::pair<GtkWidget*, int>>& controls) {
 // layout's own size, or smaller where the system's font is wider than the
 // one the dialog was laid out with. The rectangles stay as they are. Sizes
 // do not scale exactly (hinting): a quarter point less than the measure.
-void fitFont(GtkCssProvider* css, const std::vector<std::pair<GtkWidget*, int>>& controls) {
+void fitFont(GtkCssProvider* css, const std::vector<std::pair<GtkWidget*, int>>& controls, const char* accent) {
     const double factor = shrinkToFit(controls);
     if (factor >= 1.0) return;
-    useFontSize(css, std::max(kSmallestFontSize, std::floor(kLayoutFontSize * factor * 4.0) / 4.0 - 0.25));
+    useStyle(css, std::max(kSmallestFontSize, std::floor(kLayoutFontSize * factor * 4.0) / 4.0 - 0.25), accent);
+}
+
+// "&Ok" as GTK writes an access key: "_Ok".
+std::string mnemonic(const std::string& caption) {
+    std::string out = caption;
+    for (char& ch : out) {
+        if (ch == '&') ch = '_';
+    }
+    return out;
 }
 
 // Places a widget at a control's rectangle, given in twips.
@@ -86,16 +105,17 @@ void placeSized(GtkWidget* fixed, GtkWidget* widget, int left, int top) {
     gtk_fixed_put(GTK_FIXED(fixed), widget, left / kTwipsPerPixel, top / kTwipsPerPixel);
 }
 
-GtkWidget* label(const char* text, const char* style = nullptr, bool centred = false) {
-    GtkWidget* l = gtk_label_new(text);
+GtkWidget* label(const std::string& caption, const char* style = nullptr, bool centred = false) {
+    GtkWidget* l = accessKey(caption) != 0 ? gtk_label_new_with_mnemonic(mnemonic(caption).c_str())
+                                           : gtk_label_new(caption.c_str());
     if (style != nullptr) gtk_widget_set_name(l, style);
     gtk_label_set_xalign(GTK_LABEL(l), centred ? 0.5f : 0.0f);
     gtk_label_set_yalign(GTK_LABEL(l), 0.0f);
     return l;
 }
 
-GtkWidget* checkBox(const char* caption, const char* tooltip, bool checked) {
-    GtkWidget* c = gtk_check_button_new_with_label(caption);
+GtkWidget* checkBox(const std::string& caption, const char* tooltip, bool checked) {
+    GtkWidget* c = gtk_check_button_new_with_mnemonic(mnemonic(caption).c_str());
     if (tooltip != nullptr) gtk_widget_set_tooltip_text(c, tooltip);
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(c), checked ? TRUE : FALSE);
     return c;
@@ -108,15 +128,6 @@ const char* styleName(ControlLook look) {
         case ControlLook::Link: return "url";
         default: return nullptr;
     }
-}
-
-// "&Ok" as GTK writes an access key: "_Ok".
-std::string mnemonic(const std::string& caption) {
-    std::string out = caption;
-    for (char& ch : out) {
-        if (ch == '&') ch = '_';
-    }
-    return out;
 }
 
 // Text a label can show: folder names need not be valid UTF-8.
@@ -156,8 +167,9 @@ GtkConfigDialog::GtkConfigDialog(std::function<void()> onClose) : onClose_(std::
     gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
     gtk_widget_set_size_request(window_, kConfigWidthTwips / kTwipsPerPixel, kConfigHeightTwips / kTwipsPerPixel);
 
+    accent_ = accentFor(window_);
     GtkCssProvider* css = gtk_css_provider_new();
-    useFontSize(css, kLayoutFontSize);
+    useStyle(css, kLayoutFontSize, accent_);
     gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 
@@ -165,33 +177,31 @@ GtkConfigDialog::GtkConfigDialog(std::function<void()> onClose) : onClose_(std::
     gtk_container_add(GTK_CONTAINER(window_), fixed);
 
     std::map<ControlRole, GtkWidget*> widgets;
-    std::vector<std::pair<int, GtkWidget*>> focusOrder;
     for (const DialogControl& c : dialogLayout()) {
         GtkWidget* widget = nullptr;
-        GtkWidget* placed = nullptr;
         switch (c.kind) {
             case ControlKind::Label: {
-                widget = label(c.caption.c_str(), styleName(c.look), c.centred);
+                if (c.look == ControlLook::Link) {
+                    // A link the keyboard reaches too: Tab to it, Enter or
+                    // Space follows it; screen readers call it a link.
+                    widget = gtk_link_button_new_with_label(kPublisherUrl, c.caption.c_str());
+                    gtk_widget_set_name(widget, styleName(c.look));
+                    gtk_widget_set_has_tooltip(widget, FALSE);
+                    gtk_button_set_relief(GTK_BUTTON(widget), GTK_RELIEF_NONE);
+                    break;
+                }
+                widget = label(c.caption, styleName(c.look), c.centred);
                 if (c.wraps) {
                     gtk_label_set_line_wrap(GTK_LABEL(widget), TRUE);
                     gtk_label_set_justify(GTK_LABEL(widget), GTK_JUSTIFY_CENTER);
                 }
-                if (c.look == ControlLook::Link) {
-                    gchar* markup = g_markup_printf_escaped("<u>%s</u>", c.caption.c_str());
-                    gtk_label_set_markup(GTK_LABEL(widget), markup);
-                    g_free(markup);
-                    // A label takes no clicks: an event box around it does.
-                    placed = gtk_event_box_new();
-                    gtk_container_add(GTK_CONTAINER(placed), widget);
-                }
                 break;
             }
             case ControlKind::PushButton:
-                widget = accessKey(c.caption) != 0 ? gtk_button_new_with_mnemonic(mnemonic(c.caption).c_str())
-                                                   : gtk_button_new_with_label(c.caption.c_str());
+                widget = gtk_button_new_with_mnemonic(mnemonic(c.caption).c_str());
                 break;
             case ControlKind::CheckBox:
-                widget = checkBox(c.caption.c_str(), c.tooltip, c.checked);
+                widget = checkBox(c.caption, c.tooltip, c.checked);
                 break;
             case ControlKind::HScrollBar:
                 speed_ = gtk_adjustment_new(kSpeedMin, kSpeedMin, kSpeedMax, kSpeedSmallStep, kSpeedLargeStep, 0);
@@ -202,7 +212,6 @@ GtkConfigDialog::GtkConfigDialog(std::function<void()> onClose) : onClose_(std::
                 g_signal_connect(widget, "key-press-event", G_CALLBACK(moveSpeed), speed_);
                 break;
         }
-        if (placed == nullptr) placed = widget;
         // A button keeps the table's rectangle, never grows to its text:
         // with a wider font than the dialog was laid out for, the text ends
         // in "…".
@@ -211,19 +220,18 @@ GtkConfigDialog::GtkConfigDialog(std::function<void()> onClose) : onClose_(std::
             if (text != nullptr && GTK_IS_LABEL(text)) gtk_label_set_ellipsize(GTK_LABEL(text), PANGO_ELLIPSIZE_END);
         }
         if (c.sizedToText && !c.centred) {
-            placeSized(fixed, placed, c.left, c.top);
+            placeSized(fixed, widget, c.left, c.top);
         } else {
-            place(fixed, placed, c.left, c.top, c.width, c.height);
+            place(fixed, widget, c.left, c.top, c.width, c.height);
         }
         if (!c.visible) {
             shown_[widget] = false;
             gtk_widget_set_no_show_all(widget, TRUE);
         }
-        if (c.kind != ControlKind::Label) focusOrder.emplace_back(c.tabIndex, widget);
         if (c.kind == ControlKind::CheckBox || c.kind == ControlKind::PushButton) {
             fitted_.emplace_back(widget, c.width / kTwipsPerPixel);
         }
-        widgets[c.role] = c.look == ControlLook::Link ? placed : widget;
+        widgets[c.role] = widget;
     }
     gtk_label_set_ellipsize(GTK_LABEL(widgets[ControlRole::PathName]), PANGO_ELLIPSIZE_MIDDLE);
     css_ = css;
@@ -238,7 +246,10 @@ GtkConfigDialog::GtkConfigDialog(std::function<void()> onClose) : onClose_(std::
     pathLabel_ = widgets[ControlRole::PathName];
     GtkWidget* dirPath = widgets[ControlRole::DirPath];
     GtkWidget* readme = widgets[ControlRole::ReadMe];
-    GtkWidget* urlBox = widgets[ControlRole::Url];
+    GtkWidget* link = widgets[ControlRole::Url];
+    // The "Speed" label names the speed bar: Alt+P goes to it, and screen
+    // readers read it as the bar's name.
+    gtk_label_set_mnemonic_widget(GTK_LABEL(widgets[ControlRole::SpeedCaption]), widgets[ControlRole::Speed]);
     gtk_widget_set_can_default(ok_, TRUE);
     gtk_window_set_default(GTK_WINDOW(window_), ok_);
 
@@ -248,11 +259,10 @@ GtkConfigDialog::GtkConfigDialog(std::function<void()> onClose) : onClose_(std::
     controls_[Control::lblMp3Check] = widgets[ControlRole::Mp3Check];
     controls_[Control::cmdDirPath] = dirPath;
 
-    // The keyboard focus order of the dialog.
-    std::sort(focusOrder.begin(), focusOrder.end());
+    // Tab goes through the controls in the order they are on screen.
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     GList* chain = nullptr;
-    for (const auto& [index, w] : focusOrder) chain = g_list_append(chain, w);
+    for (const ControlRole role : focusOrder()) chain = g_list_append(chain, widgets[role]);
     gtk_container_set_focus_chain(GTK_CONTAINER(fixed), chain);
     g_list_free(chain);
     G_GNUC_END_IGNORE_DEPRECATIONS
@@ -275,18 +285,11 @@ GtkConfigDialog::GtkConfigDialog(std::function<void()> onClose) : onClose_(std::
                                  if (d->events_) d->events_(ConfigEvent::chkMouseEvent_Click);
                              }),
                              this);
-    g_signal_connect_swapped(urlBox, "button-release-event",
-                             G_CALLBACK(+[](GtkConfigDialog* d, GdkEvent*) -> gboolean {
+    g_signal_connect_swapped(link, "activate-link", G_CALLBACK(+[](GtkConfigDialog* d) -> gboolean {
                                  d->events_(ConfigEvent::lblURL_Click);
                                  return TRUE;
                              }),
                              this);
-    g_signal_connect(urlBox, "realize", G_CALLBACK(+[](GtkWidget* w, gpointer) {
-                         GdkCursor* hand = gdk_cursor_new_from_name(gtk_widget_get_display(w), "pointer");
-                         gdk_window_set_cursor(gtk_widget_get_window(w), hand);
-                         if (hand != nullptr) g_object_unref(hand);
-                     }),
-                     nullptr);
     // Enter presses OK (a focused button presses itself), Esc presses Cancel.
     g_signal_connect_swapped(window_, "key-press-event", G_CALLBACK(+[](GtkConfigDialog* d, GdkEventKey* key) -> gboolean {
                                  if (key->keyval == GDK_KEY_Escape) {
@@ -360,7 +363,7 @@ void GtkConfigDialog::SetCaption(const std::string& caption) {
 void GtkConfigDialog::Show() {
     gtk_widget_show_all(window_);
     // Only shown controls tell their size.
-    fitFont(css_, fitted_);
+    fitFont(css_, fitted_, accent_);
     gtk_widget_grab_focus(ok_);
     gtk_window_present(GTK_WINDOW(window_));
 }

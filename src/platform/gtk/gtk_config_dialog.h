@@ -69,6 +69,7 @@ private:
     std::map<GtkWidget*, bool> shown_;
     // The dialog's style, and the controls whose text must fit their width.
     GtkCssProvider* css_ = nullptr;
+    const char* accent_ = "#0000ff";  // the title's and the link's colour
     std::vector<std::pair<GtkWidget*, int>> fitted_;
     GtkWidget* ok_ = nullptr;
     GtkWidget* cancel_ = nullptr;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 #include <vector>
 
 #include "platform/win32/win32_handles.h"
@@ -118,12 +117,17 @@ Win32ConfigWindow::Win32ConfigWindow(std::function<void()> onClose) : onClose_(s
     tooltips_ = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr, instance, nullptr);
 
-    // The controls in the focus order of the table: the order of creation is
-    // the order Tab follows.
+    // The controls in the order they are on screen: the order of creation is
+    // the order Tab follows. Labels come after them.
     const auto& table = dialogLayout();
-    std::vector<std::size_t> order(table.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](auto a, auto b) { return table[a].tabIndex < table[b].tabIndex; });
+    std::vector<std::size_t> order;
+    for (const ControlRole role : focusOrder()) {
+        const auto at = std::find_if(table.begin(), table.end(), [&](const DialogControl& c) { return c.role == role; });
+        order.push_back(static_cast<std::size_t>(at - table.begin()));
+    }
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        if (std::find(order.begin(), order.end(), i) == order.end()) order.push_back(i);
+    }
     for (const std::size_t index : order) {
         const DialogControl& c = table[index];
         const char* className = "STATIC";
@@ -132,7 +136,10 @@ Win32ConfigWindow::Win32ConfigWindow(std::function<void()> onClose) : onClose_(s
         switch (c.kind) {
             case ControlKind::Label:
                 // Only a label that wraps breaks its text into lines.
-                controlStyle |= (c.centred ? SS_CENTER : c.wraps ? SS_LEFT : SS_LEFTNOWORDWRAP) | SS_NOPREFIX;
+                controlStyle |= (c.centred ? SS_CENTER : c.wraps ? SS_LEFT : SS_LEFTNOWORDWRAP);
+                // Only a caption with an access key ("S&peed") has its "&"
+                // read as one.
+                if (accessKey(c.caption) == 0) controlStyle |= SS_NOPREFIX;
                 if (c.role == ControlRole::Url) controlStyle |= SS_NOTIFY;
                 if (c.role == ControlRole::PathName) controlStyle |= SS_PATHELLIPSIS;
                 break;
@@ -179,6 +186,12 @@ Win32ConfigWindow::Win32ConfigWindow(std::function<void()> onClose) : onClose_(s
             SetWindowPos(controls_[c->role], HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         }
     }
+    // The "Speed" label's access key goes to the control after it: the
+    // label sits just above the speed bar.
+    const HWND bar = control(ControlRole::Speed);
+    const HWND before = GetWindow(bar, GW_HWNDPREV);
+    SetWindowPos(control(ControlRole::SpeedCaption), before != nullptr ? before : HWND_TOP, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     layOut(densityOf(window_));
     const SIZE size = frameFor(pixels(kConfigWidthTwips), pixels(kConfigHeightTwips), kDialogStyle, kDialogExStyle, dpi_);
     SetWindowPos(window_, nullptr, (GetSystemMetrics(SM_CXSCREEN) - size.cx) / 2,
@@ -197,7 +210,7 @@ void Win32ConfigWindow::layOut(int dpi) {
         const HFONT controlFont = font(c.look);
         int w = pixels(c.width), h = pixels(c.height);
         if (c.sizedToText && !c.centred) {
-            const SIZE text = textSize(window_, controlFont, c.caption);
+            const SIZE text = textSize(window_, controlFont, shownText(c.caption));
             w = text.cx;
             h = text.cy;
         }
