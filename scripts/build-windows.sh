@@ -15,5 +15,7 @@ for arch in i686 x86_64; do
     cmake --build $dir -j"$(nproc)"
     case $arch in i686) nsis=x86 setup=Lumaris-2.01-setup.exe ;; *) nsis=amd64 setup=Lumaris-2.01-setup-amd64.exe ;; esac
     makensis -V2 -DARCH=$nsis -DSCR="$(pwd)/$dir/Lumaris.scr" -DREADME="$(pwd)/assets/lumzreadme.txt" \
+        -DLICENSE="$(pwd)/LICENSE" -DICON="$(pwd)/assets/lumaris.ico" \
         -DOUTFILE="$(pwd)/$dir/$setup" src/platform/win32/installer.nsi
+    ./tests/win32/check-scr.sh --installer "$dir/$setup" $arch
 done

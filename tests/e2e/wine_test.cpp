@@ -452,17 +452,19 @@ TEST_F(Wine, TheSettingsDialogHasTheTablesControlsAtTheirPlaces) {
     EXPECT_EQ(bar->width, 105);
 
     // Music on shows the folder and its button; off hides them and the
-    // no-mp3 label. Music is fourth in the focus order, OK first.
-    focusAnd("key Tab Tab Tab space");
+    // no-mp3 label. Its access key turns it on and off.
+    const std::string folderButton = dialogControl(ControlRole::DirPath).caption;
+    focusAnd("key alt+m");
     sleepFor(0.3);
     auto shown = controlsOf(kConfigCaption, width, height);
-    EXPECT_TRUE(seen(shown, "Directory")->visible);
+    ASSERT_NE(seen(shown, folderButton), nullptr);
+    EXPECT_TRUE(seen(shown, folderButton)->visible);
     EXPECT_TRUE(seen(shown, "c:\\")->visible);
     EXPECT_TRUE(seen(shown, "(No mp3's in this directory)")->visible);
-    focusAnd("key space");
+    focusAnd("key alt+m");
     sleepFor(0.3);
     shown = controlsOf(kConfigCaption, width, height);
-    EXPECT_FALSE(seen(shown, "Directory")->visible);
+    EXPECT_FALSE(seen(shown, folderButton)->visible);
     EXPECT_FALSE(seen(shown, "c:\\")->visible);
     EXPECT_FALSE(seen(shown, "(No mp3's in this directory)")->visible);
     focusAnd("key Escape");
@@ -633,33 +635,39 @@ TEST_F(Wine, TheReadMeIsFoundBesideTheProgramInAFolderOfAnyName) {
     std::filesystem::remove_all(parent);
 }
 
+// The installer's keys and what it reads back.
+const std::string kDesktop = std::string("\"") + kDesktopKey + "\"";
+const std::string kEntry = "\"HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Lumaris\"";
+std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+std::string query(const std::string& key, const std::string& value) {
+    const std::string text = output("/usr/lib/wine/wine64 reg query " + key + " /v " + value);
+    const auto at = text.find("REG_SZ");
+    if (at == std::string::npos) return std::string();
+    return firstLine(text.substr(text.find_first_not_of(' ', at + 6)));
+}
+std::string unixPath(const std::string& windows) {
+    return firstLine(output("/usr/lib/wine/wine64 winepath -u '" + windows + "'"));
+}
+// Where a user's install goes by default.
+std::string programsFolder() {
+    return firstLine(output("/usr/lib/wine/wine64 cmd /c echo %LOCALAPPDATA%")) + "\\Programs\\Lumaris";
+}
+
 // The installer, silent: the program and its read-me in the user's
 // programs folder, chosen as the screensaver, an entry in Installed apps;
 // the installed program runs; the uninstaller takes it all away and puts
 // the screensaver before it back.
 TEST_F(Wine, TheInstallerAndItsUninstallerForTheCurrentUser) {
-    const std::string desktop = std::string("\"") + kDesktopKey + "\"";
-    const std::string entry = "\"HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Lumaris\"";
-    auto query = [](const std::string& key, const std::string& value) {
-        const std::string text = output("/usr/lib/wine/wine64 reg query " + key + " /v " + value);
-        const auto at = text.find("REG_SZ");
-        if (at == std::string::npos) return std::string();
-        std::string v = text.substr(text.find_first_not_of(' ', at + 6));
-        return v.substr(0, v.find('\n'));
-    };
-    reg("add " + desktop + " /v SCRNSAVE.EXE /d \"C:\\windows\\system32\\before.scr\" /f");
+    reg("add " + kDesktop + " /v SCRNSAVE.EXE /d \"C:\\windows\\system32\\before.scr\" /f");
     ASSERT_EQ(shell("/usr/lib/wine/wine64 '" + env("LUMARIS_INSTALLER") + "' /S"), 0);
-    const std::string local = output("/usr/lib/wine/wine64 cmd /c echo %LOCALAPPDATA%");
-    const std::string folder = local.substr(0, local.find('\n')) + "\\Programs\\Lumaris";
-    std::string unix = output("/usr/lib/wine/wine64 winepath -u '" + folder + "'");
-    unix = unix.substr(0, unix.find('\n'));
+    const std::string folder = programsFolder(), unix = unixPath(folder);
     for (const char* file : {"Lumaris.scr", "lumzreadme.txt", "Uninstall Lumaris.exe"}) {
         EXPECT_TRUE(std::filesystem::exists(unix + "/" + file)) << file << " in " << unix;
     }
-    EXPECT_EQ(query(desktop, "SCRNSAVE.EXE"), folder + "\\Lumaris.scr");
-    EXPECT_EQ(query(desktop, "ScreenSaveActive"), "1");
-    EXPECT_EQ(query(entry, "DisplayName"), "Lumaris");
-    EXPECT_EQ(query(entry, "UninstallString"), "\"" + folder + "\\Uninstall Lumaris.exe\"");
+    EXPECT_EQ(query(kDesktop, "SCRNSAVE.EXE"), folder + "\\Lumaris.scr");
+    EXPECT_EQ(query(kDesktop, "ScreenSaveActive"), "1");
+    EXPECT_EQ(query(kEntry, "DisplayName"), "Lumaris");
+    EXPECT_EQ(query(kEntry, "UninstallString"), "\"" + folder + "\\Uninstall Lumaris.exe\"");
 
     useSettings({});
     pid = start({"/s"}, home, {"LUMARIS_SCR=" + unix + "/Lumaris.scr"});
@@ -671,9 +679,57 @@ TEST_F(Wine, TheInstallerAndItsUninstallerForTheCurrentUser) {
     // The uninstaller finishes from a copy of itself.
     for (int attempt = 0; attempt < 100 && std::filesystem::exists(unix); ++attempt) sleepFor(0.1);
     EXPECT_FALSE(std::filesystem::exists(unix)) << "the program's folder is gone";
-    EXPECT_EQ(query(desktop, "SCRNSAVE.EXE"), "C:\\windows\\system32\\before.scr");
-    EXPECT_EQ(query(entry, "DisplayName"), "");
-    reg("delete " + desktop + " /v SCRNSAVE.EXE /f");
+    EXPECT_EQ(query(kDesktop, "SCRNSAVE.EXE"), "C:\\windows\\system32\\before.scr");
+    EXPECT_EQ(query(kEntry, "DisplayName"), "");
+    reg("delete " + kDesktop + " /v SCRNSAVE.EXE /f");
+}
+
+// The installer and uninstaller, silent, where they cannot do their work:
+// a running saver is never replaced nor removed, a folder where the
+// program cannot be written fails the install, and each failure has a non-zero status and
+// leaves the user's screensaver as it was. The uninstaller knows Lumaris by
+// its short name in capitals, and gives back the screensaver before it
+// with its on/off state.
+TEST_F(Wine, TheInstallerFailsWhereItCannotWriteAndTheUninstallerGivesTheSaverBack) {
+    const std::string before = "C:\\windows\\system32\\before.scr";
+    reg("add " + kDesktop + " /v SCRNSAVE.EXE /d \"" + before + "\" /f");
+    reg("add " + kDesktop + " /v ScreenSaveActive /d 0 /f");
+    const std::string setup = "/usr/lib/wine/wine64 '" + env("LUMARIS_INSTALLER") + "' /S";
+    // A folder where the program cannot be written: a folder has its name.
+    const std::string blocked = home + "/blocked";
+    std::filesystem::create_directories(blocked + "/Lumaris.scr");
+    EXPECT_NE(shell(setup + " '/D=" + firstLine(output("/usr/lib/wine/wine64 winepath -w '" + blocked + "'")) + "'"), 0);
+    EXPECT_EQ(query(kDesktop, "SCRNSAVE.EXE"), before) << "a missing file is never the screensaver";
+
+    // Into a folder whose name is not a short name.
+    const std::string folder = "C:\\LumarisScreenSaver";
+    ASSERT_EQ(shell(setup + " '/D=" + folder + "'"), 0);
+    const std::string unix = unixPath(folder);
+    const std::string uninstaller = "/usr/lib/wine/wine64 '" + unix + "/Uninstall Lumaris.exe' /S";
+    EXPECT_EQ(query(kDesktop, "ScreenSaveActive"), "1");
+    useSettings({{"SOUND", "False"}});
+    pid = start({"/s"}, home, {"LUMARIS_SCR=" + unix + "/Lumaris.scr"});
+    ASSERT_NE(waitForWindow("QNVesmire Saver Running", 30), 0u);
+    EXPECT_NE(shell(setup), 0) << "installed over a running saver";
+    EXPECT_TRUE(running(0.5));
+    // Run in place (_?=), the uninstaller's status is its own.
+    EXPECT_NE(shell(uninstaller + " '_?=" + folder + "'"), 0) << "uninstalled a running saver";
+    EXPECT_TRUE(std::filesystem::exists(unix + "/Lumaris.scr"));
+    EXPECT_EQ(query(kEntry, "DisplayName"), "Lumaris") << "the entry that removes it stays";
+    stop(pid);
+    pid = -1;
+
+    std::string shortName = firstLine(output("/usr/lib/wine/wine64 winepath -s '" + folder + "\\Lumaris.scr'"));
+    std::transform(shortName.begin(), shortName.end(), shortName.begin(), ::toupper);
+    ASSERT_NE(shortName.find("~"), std::string::npos) << shortName;
+    reg("add " + kDesktop + " /v SCRNSAVE.EXE /d \"" + shortName + "\" /f");
+    ASSERT_EQ(shell(uninstaller), 0);
+    for (int attempt = 0; attempt < 100 && std::filesystem::exists(unix); ++attempt) sleepFor(0.1);
+    EXPECT_FALSE(std::filesystem::exists(unix));
+    EXPECT_EQ(query(kDesktop, "SCRNSAVE.EXE"), before);
+    EXPECT_EQ(query(kDesktop, "ScreenSaveActive"), "0");
+    reg("delete " + kDesktop + " /v SCRNSAVE.EXE /f");
+    reg("add " + kDesktop + " /v ScreenSaveActive /d 1 /f");
 }
 
 TEST_F(Wine, TheSettingsDialogSavesOnEnterAndNotOnEscape) {
@@ -697,9 +753,9 @@ TEST_F(Wine, TheSettingsDialogSavesOnEnterAndNotOnEscape) {
         EXPECT_NE(saved.find(value), std::string::npos) << value << " in\n" << saved;
     }
 
-    // Tab reaches the speed bar after OK; its keys move it: 100, +10, +50
-    // (to the end, 150), -50, -10.
-    ASSERT_NO_FATAL_FAILURE(dialogWith("Tab Right Next Prior Left Return"));
+    // The speed label's access key reaches the bar; its keys move it: 100,
+    // +10, +50 (to the end, 150), -50, -10.
+    ASSERT_NO_FATAL_FAILURE(dialogWith("alt+p Right Next Prior Left Return"));
     EXPECT_NE(output(query).find("SPEED    REG_SZ    90"), std::string::npos) << output(query);
 }
 

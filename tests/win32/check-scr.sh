@@ -2,12 +2,31 @@
 # Checks a built Lumaris.scr without running it: a GUI executable for the
 # given processor (the 32-bit one large-address-aware), importing only
 # libraries every Windows has, with the version 2.01, the product name,
-# string 1 "Lumaris" and the manifest among its resources.
-# Usage: check-scr.sh Lumaris.scr i686|x86_64
+# string 1 "Lumaris", the icon and the manifest among its resources. With
+# --installer, only what the installer carries of these: the icon and the
+# version's copyright.
+# Usage: check-scr.sh [--installer] Lumaris.scr i686|x86_64
 set -eu
+installer=
+if [ "$1" = --installer ]; then installer=1; shift; fi
 scr=$1
 arch=$2
 fail() { echo "check-scr: $*" >&2; exit 1; }
+
+resources=$(mktemp)
+trap 'rm -f "$resources"' EXIT
+$arch-w64-mingw32-windres -i "$scr" -O rc -o "$resources" 2>/dev/null || fail "$scr: its resources cannot be read"
+# The first icon group holds the icon at 16, 24, 32, 48 and 256 pixels (256
+# is written as 0), each in 32-bit colour.
+sizes=$(awk '/ 14 \/\* RT_GROUP_ICON/ {on = 1; next} on && /^END/ {exit} on && /Element no/' "$resources" |
+    sed -n 's/^ *"\\\([0-7]*\)\\.*", *1, *32,.*/\1/p' | tr '\n' ' ')
+[ "$sizes" = "020 030 040 060 000 " ] || fail "$scr: the icon's sizes (octal) are \"$sizes\", not 16, 24, 32, 48 and 256"
+grep -q 'VALUE "LegalCopyright", "Copyright (c) 2026 The Lumaris developers. MIT License' "$resources" ||
+    fail "$scr: no copyright naming the MIT License"
+if [ -n "$installer" ]; then
+    echo "check-scr: $scr carries the icon in five sizes and the copyright"
+    exit 0
+fi
 case $arch in
     i686) expected="PE32 executable (GUI) Intel 80386" ;;
     *) expected="PE32+ executable (GUI) x86-64" ;;
@@ -20,9 +39,6 @@ for dll in $($arch-w64-mingw32-objdump -p "$scr" | sed -n 's/^\s*DLL Name: //p' 
     case " $allowed " in *" $dll "*) ;; *) fail "imports $dll, which is not a system library" ;; esac
 done
 
-resources=$(mktemp)
-trap 'rm -f "$resources"' EXIT
-$arch-w64-mingw32-windres -i "$scr" -O rc -o "$resources" 2>/dev/null || fail "its resources cannot be read"
 grep -q 'VALUE "FileVersion", "2.01"' "$resources" || fail "no file version 2.01"
 grep -q 'VALUE "ProductVersion", "2.01"' "$resources" || fail "no product version 2.01"
 grep -q 'VALUE "ProductName", "Lumaris"' "$resources" || fail "no product name"

@@ -355,7 +355,11 @@ std::vector<std::uint8_t> wave(const std::vector<std::int16_t>& samples, int rat
     return out;
 }
 
-std::vector<std::uint8_t> png(const Image& image) {
+namespace {
+std::uint8_t byte255(double v) { return static_cast<std::uint8_t>(clamp01(v) * 255.0 + 0.5); }
+}  // namespace
+
+std::vector<std::uint8_t> png(const Image& image, const std::vector<double>* alpha) {
     std::vector<std::uint8_t> raw;
     for (int y = 0; y < image.height; ++y) {
         raw.push_back(0);
@@ -364,6 +368,7 @@ std::vector<std::uint8_t> png(const Image& image) {
             raw.push_back(c.r);
             raw.push_back(c.g);
             raw.push_back(c.b);
+            if (alpha != nullptr) raw.push_back(byte255((*alpha)[static_cast<std::size_t>(y) * image.width + x]));
         }
     }
     uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
@@ -386,10 +391,56 @@ std::vector<std::uint8_t> png(const Image& image) {
     for (std::uint32_t v : {static_cast<std::uint32_t>(image.width), static_cast<std::uint32_t>(image.height)}) {
         for (int s = 24; s >= 0; s -= 8) header.push_back((v >> s) & 0xFF);
     }
-    header.insert(header.end(), {8, 2, 0, 0, 0});
+    header.insert(header.end(), {8, static_cast<std::uint8_t>(alpha != nullptr ? 6 : 2), 0, 0, 0});
     chunk("IHDR", header);
     chunk("IDAT", packed);
     chunk("IEND", {});
+    return out;
+}
+
+std::vector<std::uint8_t> ico(const std::vector<Rgba>& pictures) {
+    std::vector<std::uint8_t> out;
+    auto u16 = [](std::vector<std::uint8_t>& v, unsigned n) { v.insert(v.end(), {std::uint8_t(n), std::uint8_t(n >> 8)}); };
+    auto u32 = [&](std::vector<std::uint8_t>& v, std::uint32_t n) { u16(v, n & 0xFFFF), u16(v, n >> 16); };
+    std::vector<std::vector<std::uint8_t>> images;
+    for (const Rgba& p : pictures) {
+        const int n = p.rgb.width;
+        if (n >= 256) {
+            images.push_back(png(p.rgb, &p.alpha));
+            continue;
+        }
+        // BITMAPINFOHEADER with twice the height (colour, then mask), rows
+        // bottom-up; the mask's rows are padded to 32 bits.
+        std::vector<std::uint8_t> dib;
+        u32(dib, 40), u32(dib, n), u32(dib, 2 * n), u16(dib, 1), u16(dib, 32);
+        u32(dib, 0), u32(dib, 0), u32(dib, 0), u32(dib, 0), u32(dib, 0), u32(dib, 0);
+        for (int y = n - 1; y >= 0; --y) {
+            for (int x = 0; x < n; ++x) {
+                const Color8 c = to8(p.rgb.at(x, y));
+                dib.insert(dib.end(), {c.b, c.g, c.r, byte255(p.alpha[static_cast<std::size_t>(y) * n + x])});
+            }
+        }
+        const int stride = (n + 31) / 32 * 4;
+        for (int y = n - 1; y >= 0; --y) {
+            std::vector<std::uint8_t> row(stride, 0);
+            for (int x = 0; x < n; ++x) {
+                if (p.alpha[static_cast<std::size_t>(y) * n + x] < 0.5) row[x / 8] |= 0x80 >> (x % 8);
+            }
+            dib.insert(dib.end(), row.begin(), row.end());
+        }
+        images.push_back(dib);
+    }
+    u16(out, 0), u16(out, 1), u16(out, static_cast<unsigned>(pictures.size()));
+    std::uint32_t offset = 6 + 16 * static_cast<std::uint32_t>(pictures.size());
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        const int n = pictures[i].rgb.width;
+        out.push_back(static_cast<std::uint8_t>(n >= 256 ? 0 : n));
+        out.push_back(static_cast<std::uint8_t>(n >= 256 ? 0 : n));
+        out.push_back(0), out.push_back(0);
+        u16(out, 1), u16(out, 32), u32(out, static_cast<std::uint32_t>(images[i].size())), u32(out, offset);
+        offset += static_cast<std::uint32_t>(images[i].size());
+    }
+    for (const auto& image : images) out.insert(out.end(), image.begin(), image.end());
     return out;
 }
 

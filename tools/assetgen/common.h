@@ -80,7 +80,17 @@ std::vector<std::uint8_t> bmp8(const Indexed& image, int paletteSize);
 std::vector<std::uint8_t> bmp4(const Indexed& image);
 std::vector<std::uint8_t> gif(const Indexed& image);
 std::vector<std::uint8_t> wave(const std::vector<std::int16_t>& samples, int rate, int trailingBytes);
-std::vector<std::uint8_t> png(const Image& image);  // needs zlib
+// A picture with an alpha channel (0 transparent .. 1 opaque per pixel).
+struct Rgba {
+    Image rgb;
+    std::vector<double> alpha;
+    explicit Rgba(int size) : rgb(size, size), alpha(static_cast<std::size_t>(size) * size) {}
+};
+// PNG, with the alpha channel where one is given (needs zlib).
+std::vector<std::uint8_t> png(const Image& image, const std::vector<double>* alpha = nullptr);
+// A Windows icon file holding each picture: 32-bit BMP images with their
+// mask below 256 px, PNG at 256 px.
+std::vector<std::uint8_t> ico(const std::vector<Rgba>& pictures);
 void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
 }  // namespace assetgen

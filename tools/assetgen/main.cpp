@@ -103,6 +103,7 @@ int run(int argc, char** argv) {
     writeFile(dir + "/picBalloon.bmp", bmp8(makeBalloon(), 256));
     writeFile(dir + "/preview.gif", gif(makePreview()));
     writeFile(dir + "/TIDEMAR.wav", wave(makeSeaSound(), 16000, 2));
+    writeFile(dir + "/lumaris.ico", ico(makeIcons()));
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "pictures.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "font.h"
@@ -669,6 +670,53 @@ std::vector<std::int16_t> makeSeaSound() {
         samples[i] = static_cast<std::int16_t>(v >= 0 ? v + 0.5 : v - 0.5);
     }
     return samples;
+}
+
+}  // namespace assetgen
+
+namespace assetgen {
+
+std::vector<Rgba> makeIcons() {
+    const Image sunset = toImage(makePreview());
+    const Indexed balloon = makeBalloon();
+    constexpr int kCrop = 120, kCropLeft = 20;  // the middle square of the 160 x 120 preview
+    constexpr int kSub = 8;                     // subsamples per pixel and axis
+    std::vector<Rgba> icons;
+    for (const int n : {16, 24, 32, 48, 256}) {
+        Rgba icon(n);
+        const double radius = 0.18 * n;
+        const double bh = 0.62 * n, bw = bh * 66.0 / 86.0, bx = 0.52 * n - bw / 2 + 0.12 * n, by = 0.07 * n;
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                Rgb sum;
+                double covered = 0;
+                for (int j = 0; j < kSub; ++j)
+                    for (int i = 0; i < kSub; ++i) {
+                        const double u = x + (i + 0.5) / kSub, v = y + (j + 0.5) / kSub;
+                        // Inside the rounded square?
+                        const double cx = std::max({radius - u, u - (n - radius), 0.0});
+                        const double cy = std::max({radius - v, v - (n - radius), 0.0});
+                        if (cx * cx + cy * cy > radius * radius) continue;
+                        Rgb c = sunset.at(kCropLeft + static_cast<int>(u * kCrop / n), static_cast<int>(v * kCrop / n));
+                        // The balloon as the scene draws it: the sky AND its
+                        // mask, OR its picture.
+                        if (u >= bx && u < bx + bw && v >= by && v < by + bh) {
+                            const int bi = std::min(65, static_cast<int>((u - bx) / bw * 66));
+                            const int bj = std::min(85, static_cast<int>((v - by) / bh * 86));
+                            const Color8 m = balloon.color(bi, bj + 86), im = balloon.color(bi, bj);
+                            const Color8 bg = to8(c);
+                            c = rgb255((bg.r & m.r) | im.r, (bg.g & m.g) | im.g, (bg.b & m.b) | im.b);
+                        }
+                        sum.r += c.r, sum.g += c.g, sum.b += c.b;
+                        covered += 1;
+                    }
+                const std::size_t at = static_cast<std::size_t>(y) * n + x;
+                icon.alpha[at] = covered / (kSub * kSub);
+                if (covered > 0) icon.rgb.at(x, y) = Rgb{sum.r / covered, sum.g / covered, sum.b / covered};
+            }
+        icons.push_back(std::move(icon));
+    }
+    return icons;
 }
 
 }  // namespace assetgen

@@ -32,5 +32,8 @@ Indexed makePreview();   // 160 x 120, 256 colours
 std::vector<std::int16_t> makeSeaSound();  // 48,697 samples at 16 kHz
 
 Image toImage(const Indexed& picture);
+// The program's icon at 16, 24, 32, 48 and 256 px: the preview's sunset
+// over the sea in a rounded square, the balloon rising in it.
+std::vector<Rgba> makeIcons();
 
 }  // namespace assetgen

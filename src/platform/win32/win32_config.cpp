@@ -279,6 +279,15 @@ LRESULT Win32ConfigWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         case DM_GETDEFID: return MAKELRESULT(IDOK, DC_HASDEFID);
+        case WM_NEXTDLGCTL: {
+            // As a dialog does: the focus to the control named, or to the
+            // next (or previous) one Tab reaches. A label's access key
+            // comes here to move on to the control after the label.
+            const HWND to = LOWORD(lParam) != 0 ? reinterpret_cast<HWND>(wParam)
+                                                : GetNextDlgTabItem(window_, GetFocus(), wParam != 0);
+            if (to != nullptr && IsChild(window_, to)) SetFocus(to);
+            return 0;
+        }
         case WM_ACTIVATE:
             // As a dialog does: the focus leaves with the window and comes
             // back to the control that had it (at first, OK).
