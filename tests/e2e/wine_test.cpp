@@ -684,6 +684,31 @@ TEST_F(Wine, TheInstallerAndItsUninstallerForTheCurrentUser) {
     reg("delete " + kDesktop + " /v SCRNSAVE.EXE /f");
 }
 
+// Users whose names the ANSI code page spells and does not: each in a Wine
+// of their own, the installer puts Lumaris in their folder, the installed
+// program shows the scene, and the uninstaller takes it away.
+TEST_F(Wine, TheInstallerWorksForUsersOfAnyName) {
+    for (const std::string user : {"J\xC3\xB6rg \xC3\x91" "and\xC3\xBA", "J\xC3\xB6rg \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"}) {
+        SCOPED_TRACE(user);
+        const std::string prefix = settingsFolder({}) + "/prefix";
+        const std::string as = "WINEPREFIX='" + prefix + "' USER='" + user + "' ";
+        const std::string wine = as + "/usr/lib/wine/wine64 ";
+        ASSERT_EQ(shell(wine + "wineboot -i"), 0);
+        ASSERT_EQ(shell(wine + "'" + env("LUMARIS_INSTALLER") + "' /S"), 0);
+        const std::string unix = prefix + "/drive_c/users/" + user + "/AppData/Local/Programs/Lumaris";
+        EXPECT_TRUE(std::filesystem::exists(unix + "/Lumaris.scr")) << unix;
+        pid = start({"/s"}, home, {"LUMARIS_SCR=" + unix + "/Lumaris.scr", "WINEPREFIX=" + prefix, "USER=" + user});
+        EXPECT_NE(waitForWindow("QNVesmire Saver Running", 30), 0u) << "the installed program shows the scene";
+        stop(pid);
+        pid = -1;
+        EXPECT_EQ(shell(wine + "'" + unix + "/Uninstall Lumaris.exe' /S"), 0);
+        for (int attempt = 0; attempt < 100 && std::filesystem::exists(unix); ++attempt) sleepFor(0.1);
+        EXPECT_FALSE(std::filesystem::exists(unix));
+        shell(as + "/usr/lib/wine/wineserver -k");
+        std::filesystem::remove_all(prefix);
+    }
+}
+
 // The installer and uninstaller, silent, where they cannot do their work:
 // a running saver is never replaced nor removed, a folder where the
 // program cannot be written fails the install, and each failure has a non-zero status and

@@ -50,6 +50,7 @@ SetCompressor /SOLID lzma
 InstallDir "$LOCALAPPDATA\Programs\Lumaris"
 ShowInstDetails nevershow
 ShowUninstDetails nevershow
+BrandingText "${PRODUCT} ${VERSION}"
 ; A file that cannot be written is never skipped: retry or cancel.
 AllowSkipFiles off
 
