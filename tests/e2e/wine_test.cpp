@@ -333,6 +333,75 @@ TEST_F(Wine, MusicFilesPlayOneAfterAnother) {
     EXPECT_GE(paths.size(), 2u) << "a second file started after the first";
 }
 
+// Text in any script through the registry, exactly: a .reg file in UTF-16
+// (the console's code page would change what the command line carries).
+void importValue(const std::string& home, const std::string& name, const std::string& utf8) {
+    std::string escaped;
+    for (char c : utf8) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    const std::string text = "Windows Registry Editor Version 5.00\r\n\r\n[" +
+                             std::string("HKEY_CURRENT_USER") + (kSettingsKey + 4) + "]\r\n\"" + name + "\"=\"" +
+                             escaped + "\"\r\n";
+    // With its byte-order mark first.
+    std::ofstream(home + "/value.txt", std::ios::binary) << "\xEF\xBB\xBF" << text;
+    shell("iconv -f UTF-8 -t UTF-16LE -o '" + home + "/value.reg' '" + home + "/value.txt'");
+    reg("import '" + windowsPath(home + "/value.reg") + "'");
+}
+
+// The settings as stored, in UTF-8.
+std::string exportedSettings(const std::string& home) {
+    const std::string file = home + "/settings.reg";
+    std::remove(file.c_str());
+    reg(std::string("export \"") + kSettingsKey + "\" '" + windowsPath(file) + "' /y");
+    return output("iconv -f UTF-16 -t UTF-8 '" + file + "'");
+}
+
+// A music folder named in Japanese, and one stored value the dialog cannot
+// take (a speed past the bar's end) beside the user's own choices: the
+// dialog says so, and OK saves what it shows and keeps the rest as stored,
+// the folder's name exactly; the scene then plays the song in that folder.
+TEST_F(Wine, OkKeepsAFolderInAnyScriptAndWhatTheDialogCouldNotRead) {
+    const std::string music = home + "/\xE9\x9F\xB3\xE6\xA5\xBD";  // "music"
+    std::filesystem::create_directories(music);
+    makeTone(music + "/\xE6\xB3\xA2.mp3", 440.0);  // "wave"
+    useSettings({{"SPEED", "151"}, {"SOUND", "False"}, {"MUSIC", "True"}, {"CIVILIZATION", "False"},
+                 {"MOUSE", "True"}, {"NIGHTMODE", "True"}, {"BALLOON", "True"}});
+    importValue(home, "MUSICDIR", windowsPath(music));
+    std::string folderLine = "\"MUSICDIR\"=\"";
+    for (char c : windowsPath(music)) folderLine += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    folderLine += "\"";
+    ASSERT_NE(exportedSettings(home).find(folderLine), std::string::npos) << exportedSettings(home);
+
+    pid = start({"/c"}, home);
+    window = waitForWindow("Error loading config form", 30);
+    ASSERT_NE(window, 0u) << "no box for the speed";
+    focusAnd("key Return");
+    window = waitForWindow(kConfigCaption, 30);
+    ASSERT_NE(window, 0u);
+    focusAnd("key Return");
+    EXPECT_EQ(waitExit(pid, 10), 0);
+    pid = -1;
+    const std::string saved = exportedSettings(home);
+    for (const std::string& value : {folderLine, std::string("\"SPEED\"=\"151\""), std::string("\"NIGHTMODE\"=\"True\""),
+                                     std::string("\"BALLOON\"=\"True\""), std::string("\"MOUSE\"=\"True\""),
+                                     std::string("\"CIVILIZATION\"=\"False\""), std::string("\"MUSIC\"=\"True\"")}) {
+        EXPECT_NE(saved.find(value), std::string::npos) << value << " in\n" << saved;
+    }
+
+    useSettings({{"SOUND", "False"}, {"MUSIC", "True"}});
+    importValue(home, "MUSICDIR", windowsPath(music));
+    startScene();
+    sleepFor(3.0);
+    std::ifstream file(home + "/capture.wav", std::ios::binary);
+    const std::string heard((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    int loudest = 0;
+    for (std::size_t i = 44; i + 1 < heard.size(); i += 2) {
+        const int sample = static_cast<std::int16_t>(static_cast<unsigned char>(heard[i]) |
+                                                     (static_cast<unsigned char>(heard[i + 1]) << 8));
+        loudest = std::max(loudest, std::abs(sample));
+    }
+    EXPECT_GT(loudest, 1000) << "the song was not heard (" << heard.size() << " bytes)";
+}
+
 TEST_F(Wine, WithThePasswordOptionTheLibraryDecidesWithoutItAKeyEnds) {
     // No password library (the system checks it itself): a key ends.
     useSettings({}, true);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/win32/win32_handles.h"
+#include "platform/win32/win32_text.h"
 #include "runtime/failure.h"
 
 namespace lumaris::win32_backend {
@@ -57,7 +58,8 @@ SIZE textSize(HWND window, HFONT font, const std::string& text) {
     const HDC dc = GetDC(window);
     const HGDIOBJ previous = SelectObject(dc, font);
     SIZE size{};
-    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    const std::wstring wide = widen(text);
+    GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
     SelectObject(dc, previous);
     ReleaseDC(window, dc);
     return size;
@@ -404,7 +406,7 @@ void Win32ConfigWindow::SetVisible(Control which, bool visible) {
 }
 
 void Win32ConfigWindow::SetPathCaption(const std::string& caption) {
-    SetWindowTextA(control(ControlRole::PathName), caption.c_str());
+    SetWindowTextW(control(ControlRole::PathName), widen(caption).c_str());
 }
 
 void Win32ConfigWindow::Close() {
@@ -415,7 +417,7 @@ void Win32ConfigWindow::Close() {
     if (onClose_) onClose_();
 }
 
-void Win32ConfigWindow::SetCaption(const std::string& caption) { SetWindowTextA(window_, caption.c_str()); }
+void Win32ConfigWindow::SetCaption(const std::string& caption) { SetWindowTextW(window_, widen(caption).c_str()); }
 
 void Win32ConfigWindow::Show() {
     ShowWindow(window_, SW_SHOW);

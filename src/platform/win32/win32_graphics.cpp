@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/win32/win32_text.h"
 #include "runtime/failure.h"
 #include "runtime/resources.h"
 
@@ -187,7 +188,8 @@ const Surface* GdiText::Render(const std::string& text, std::uint32_t color, int
     const HGDIOBJ previousFont = SelectObject(dc_, font(size, bold));
     UINT format = DT_NOPREFIX | (wrapWidth > 0 ? DT_WORDBREAK : DT_SINGLELINE) | (centred ? DT_CENTER : DT_LEFT);
     RECT bounds{0, 0, wrapWidth > 0 ? wrapWidth : 0, 0};
-    DrawTextA(dc_, line.c_str(), static_cast<int>(line.size()), &bounds, format | DT_CALCRECT);
+    const std::wstring wide = widen(line);
+    DrawTextW(dc_, wide.c_str(), static_cast<int>(wide.size()), &bounds, format | DT_CALCRECT);
     if (wrapWidth > 0) bounds.right = wrapWidth;
     DibImage canvas(bounds.right, bounds.bottom);
     Surface pixels("text", canvas.width(), canvas.height());
@@ -195,7 +197,7 @@ const Surface* GdiText::Render(const std::string& text, std::uint32_t color, int
         const HGDIOBJ canvasFont = SelectObject(canvas.dc(), font(size, bold));
         SetBkMode(canvas.dc(), TRANSPARENT);
         SetTextColor(canvas.dc(), RGB(255, 255, 255));
-        DrawTextA(canvas.dc(), line.c_str(), static_cast<int>(line.size()), &bounds, format);
+        DrawTextW(canvas.dc(), wide.c_str(), static_cast<int>(wide.size()), &bounds, format);
         SelectObject(canvas.dc(), canvasFont);
         GdiFlush();
         // White on black: the brightness of a pixel is how much the text

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/win32/win32_handles.h"
+#include "platform/win32/win32_text.h"
 #include "runtime/failure.h"
 #include "runtime/scale.h"
 #include "runtime/stats.h"
@@ -45,7 +46,7 @@ Failure systemFailure(DWORD error, const std::string& what) {
 
 std::int32_t Win32Ui::MsgBox(const std::string& text, std::int32_t style, const std::string& title) {
     // Owned by the program's active window, so that it shows above it.
-    return MessageBoxA(GetActiveWindow(), text.c_str(), title.c_str(), static_cast<UINT>(style));
+    return MessageBoxW(GetActiveWindow(), widen(text).c_str(), widen(title).c_str(), static_cast<UINT>(style));
 }
 
 std::string argumentsOf(const char* commandLine) {
@@ -241,29 +242,29 @@ float Win32Screen::Height() {
     return static_cast<float>(::GetSystemMetrics(SM_CYSCREEN) / primaryScale()) * kTwipsPerPixel;
 }
 
+// The settings go through the registry's wide calls: a folder named in any
+// script reads back exactly as it was saved.
 std::string RegistryStore::GetSetting(const std::string& application, const std::string& section,
                                       const std::string& key, const std::string& defaultText) {
-    const std::string path = "Software\\" + application + "\\" + section;
+    const std::wstring path = widen("Software\\" + application + "\\" + section), name = widen(key);
     HKEY handle = nullptr;
-    LONG status = RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_QUERY_VALUE, &handle);
+    LONG status = RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_QUERY_VALUE, &handle);
     if (status == ERROR_FILE_NOT_FOUND) return defaultText;
     if (status != ERROR_SUCCESS) throw systemFailure(static_cast<DWORD>(status), "The settings cannot be read");
-    std::string text;
+    std::wstring text;
     DWORD type = 0;
     DWORD size = 0;
     // The value may change between the two calls: read until it fits.
     for (int attempt = 0; attempt < 4; ++attempt) {
-        status = RegQueryValueExA(handle, key.c_str(), nullptr, &type, nullptr, &size);
+        status = RegQueryValueExW(handle, name.c_str(), nullptr, &type, nullptr, &size);
         if (status != ERROR_SUCCESS) break;
-        text.assign(size, '\0');
-        status = RegQueryValueExA(handle, key.c_str(), nullptr, &type,
-                                  reinterpret_cast<BYTE*>(text.data()), &size);
+        text.assign(size / sizeof(wchar_t) + 1, L'\0');
+        status = RegQueryValueExW(handle, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &size);
         if (status != ERROR_MORE_DATA) break;
     }
     RegCloseKey(handle);
     if (status == ERROR_FILE_NOT_FOUND) return defaultText;
     if (status != ERROR_SUCCESS) throw systemFailure(static_cast<DWORD>(status), "The settings cannot be read");
-    text.resize(size);
     if (type == REG_DWORD && size == 4) {
         DWORD number = 0;
         std::memcpy(&number, text.data(), 4);
@@ -271,21 +272,28 @@ std::string RegistryStore::GetSetting(const std::string& application, const std:
     }
     if (type != REG_SZ && type != REG_EXPAND_SZ) return defaultText;
     // Up to the terminating zero, if the value has one.
-    const auto end = text.find('\0');
-    if (end != std::string::npos) text.resize(end);
-    return text;
+    text.resize(size / sizeof(wchar_t));
+    const auto end = text.find(L'\0');
+    if (end != std::wstring::npos) text.resize(end);
+    bool exact = true;
+    std::string value = narrow(text, &exact);
+    // Text UTF-8 cannot carry is not taken (nor saved back) as something
+    // it is not.
+    if (!exact) throw systemFailure(ERROR_NO_UNICODE_TRANSLATION, "The setting " + key + " cannot be read");
+    return value;
 }
 
 void RegistryStore::SaveSetting(const std::string& application, const std::string& section, const std::string& key,
                                 const std::string& text) {
-    const std::string path = "Software\\" + application + "\\" + section;
+    const std::wstring path = widen("Software\\" + application + "\\" + section), name = widen(key);
     HKEY handle = nullptr;
-    LONG status = RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE,
+    LONG status = RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE,
                                   nullptr, &handle, nullptr);
     if (status != ERROR_SUCCESS) throw systemFailure(static_cast<DWORD>(status), "The settings cannot be saved");
     // One value is written whole or not at all.
-    status = RegSetValueExA(handle, key.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                            static_cast<DWORD>(text.size() + 1));
+    const std::wstring value = widen(text);
+    status = RegSetValueExW(handle, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                            static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
     RegCloseKey(handle);
     if (status != ERROR_SUCCESS) throw systemFailure(static_cast<DWORD>(status), "The settings cannot be saved");
 }
@@ -344,8 +352,7 @@ std::int32_t Win32Audio::sndPlaySoundA(const void* sound, std::uint32_t flags) {
 }
 
 std::int32_t Win32Audio::mciSendStringA(const char* command, char* reply, std::uint32_t replyLength, Hwnd callback) {
-    return static_cast<std::int32_t>(
-        ::mciSendStringA(command, reply, replyLength, toHwnd(callback)));
+    return static_cast<std::int32_t>(mciSendUtf8(command, reply, replyLength, toHwnd(callback)));
 }
 
 bool matchesWildcard(const char* pattern, const char* name) {
@@ -375,17 +382,20 @@ std::string Win32Files::Dir(const std::string& pattern) {
     next_ = 0;
     const auto separator = pattern.find_last_of("\\/");
     const std::string wildcard = separator == std::string::npos ? pattern : pattern.substr(separator + 1);
-    WIN32_FIND_DATAA found;
-    const HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW(widen(pattern).c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return {};
     do {
         const DWORD skipped = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
         if ((found.dwFileAttributes & skipped) != 0) continue;
+        // A name UTF-8 cannot carry could not be opened again: left out.
+        bool exact = true;
+        const std::string name = narrow(found.cFileName, -1, &exact);
         // The system also matches by the short 8.3 name ("*.mp3" finds
         // "song.mp3x"): only the name itself counts here.
-        if (!matchesWildcard(wildcard.c_str(), found.cFileName)) continue;
-        names_.emplace_back(found.cFileName);
-    } while (FindNextFileA(search, &found));
+        if (!exact || !matchesWildcard(wildcard.c_str(), name.c_str())) continue;
+        names_.push_back(name);
+    } while (FindNextFileW(search, &found));
     FindClose(search);
     return DirNext();
 }
@@ -393,25 +403,34 @@ std::string Win32Files::Dir(const std::string& pattern) {
 std::string Win32Files::DirNext() { return next_ < names_.size() ? names_[next_++] : std::string(); }
 
 ItemIdList Win32Shell::SHBrowseForFolderA(const BrowseInfo& info) {
-    BROWSEINFOA browse{};
+    BROWSEINFOW browse{};
+    wchar_t shownName[MAX_PATH] = {};
+    const std::wstring title = widen(info.title);
     browse.hwndOwner = toHwnd(info.owner);
     browse.pidlRoot = static_cast<PCIDLIST_ABSOLUTE>(info.root);
-    browse.pszDisplayName = info.displayName;
-    browse.lpszTitle = info.title.c_str();
+    browse.pszDisplayName = info.displayName != nullptr ? shownName : nullptr;
+    browse.lpszTitle = title.c_str();
     browse.ulFlags = info.flags;
     browse.lParam = info.callbackParameter;
     browse.iImage = info.image;
-    return ::SHBrowseForFolderA(&browse);
+    const ItemIdList chosen = ::SHBrowseForFolderW(&browse);
+    if (info.displayName != nullptr) {
+        // The caller's buffer holds MAX_PATH bytes: the name cut at a
+        // whole character.
+        copyCut(narrow(shownName), info.displayName, MAX_PATH);
+    }
+    return chosen;
 }
 
 std::int32_t Win32Shell::SHGetPathFromIDListA(ItemIdList item, char* path, std::size_t capacity) {
     if (item == nullptr || path == nullptr || capacity == 0) return 0;
     // The system writes up to MAX_PATH characters.
-    char full[MAX_PATH + 1] = {};
-    if (!::SHGetPathFromIDListA(static_cast<PCIDLIST_ABSOLUTE>(item), full)) return 0;
-    const std::size_t n = std::strlen(full);
-    if (n + 1 > capacity) return 0;
-    std::memcpy(path, full, n + 1);
+    wchar_t full[MAX_PATH + 1] = {};
+    if (!::SHGetPathFromIDListW(static_cast<PCIDLIST_ABSOLUTE>(item), full)) return 0;
+    bool exact = true;
+    const std::string text = narrow(full, -1, &exact);
+    if (!exact || text.size() + 1 > capacity) return 0;
+    std::memcpy(path, text.c_str(), text.size() + 1);
     return 1;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/win32/win32_text.h"
 #include "runtime/failure.h"
 
 namespace lumaris::win32_backend {
@@ -35,7 +36,7 @@ LRESULT CALLBACK MciMediaControl::procedure(HWND window, UINT message, WPARAM wP
 
 MCIERROR MciMediaControl::send(const std::string& command) {
     std::array<char, 256> reply{};
-    return mciSendStringA(command.c_str(), reply.data(), static_cast<UINT>(reply.size()), window_);
+    return mciSendUtf8(command.c_str(), reply.data(), static_cast<UINT>(reply.size()), window_);
 }
 
 void MciMediaControl::SetCommand(const std::string& command) {
@@ -47,10 +48,11 @@ void MciMediaControl::SetCommand(const std::string& command) {
         // characters: a longer path goes by its short name, which the
         // file system keeps for it.
         std::string name = file_;
-        if (name.size() >= 250) {
-            std::string shorter(MAX_PATH, '\0');
-            const DWORD n = GetShortPathNameA(file_.c_str(), shorter.data(), static_cast<DWORD>(shorter.size()));
-            if (n > 0 && n < shorter.size()) name = shorter.substr(0, n);
+        const std::wstring wide = widen(file_);
+        if (wide.size() >= 250) {
+            std::wstring shorter(MAX_PATH, L'\0');
+            const DWORD n = GetShortPathNameW(wide.c_str(), shorter.data(), static_cast<DWORD>(shorter.size()));
+            if (n > 0 && n < shorter.size()) name = narrow(shorter.c_str(), static_cast<int>(n));
         }
         std::string open = "open \"" + name + "\"";
         if (!deviceType_.empty()) open += " type " + deviceType_;

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "platform/win32/win32_services.h"
+#include "platform/win32/win32_text.h"
 #include "runtime/failure.h"
 
 namespace lumaris::win32_backend {
@@ -192,7 +193,7 @@ LRESULT Win32FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
 
 int Win32FormWindow::pixels(float twips) const { return static_cast<int>(std::lround(twips / kTwipsPerPixel)); }
 
-void Win32FormWindow::SetCaption(const std::string& caption) { SetWindowTextA(window_, caption.c_str()); }
+void Win32FormWindow::SetCaption(const std::string& caption) { SetWindowTextW(window_, widen(caption).c_str()); }
 
 void Win32FormWindow::Show() {
     ShowWindow(window_, SW_SHOW);
