@@ -162,7 +162,7 @@ std::string browsefolder(Hwnd owner, Platform& platform) {
     info.title = kBrowseTitle;
     info.flags = kBifReturnOnlyFsDirs;
     const ItemIdList item = platform.shell.SHBrowseForFolderA(info);
-    std::array<char, 1024> buffer{};  // MAX_PATH characters of UTF-8
+    std::array<char, 512> buffer{};
     std::string result;
     if (platform.shell.SHGetPathFromIDListA(item, buffer.data(), buffer.size()) != 0) {
         result.assign(buffer.data(), strnlen(buffer.data(), buffer.size()));
